@@ -24,13 +24,13 @@ TEST(THttpClientRequest, SendsTheFixedLinesInOrder) {
          "GET /p/doc?x=1&y=2 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + kDesignedLines + "\r\n"},
         {"backslashes sent as slashes", false, nullptr, "http:\\\\@\\a\\b.html",
          "GET /a/b.html HTTP/1.1\r\nHost: 127.0.0.1\r\n" + kDesignedLines + "\r\n"},
-        {"proxy: absolute target without the port, credentials", true, nullptr,
-         "http://catalogue.example:8080/short.shtml",
-         "GET http://catalogue.example/short.shtml HTTP/1.1\r\nHost: catalogue.example\r\n" +
-             kDesignedLines + "Proxy-Authorization: Basic YW5hbmltdXM6Rmw3cSN6\r\n\r\n"},
+        {"proxy: absolute target with the address's port, Host without it, credentials", true,
+         nullptr, "http://catalogue.example:8080/short.shtml",
+         "GET http://catalogue.example:8080/short.shtml HTTP/1.1\r\nHost: catalogue.example\r\n" +
+             kDesignedLines + "Proxy-Authorization: Basic YW5hbmltdXM6a1c0bTh6\r\n\r\n"},
         {"proxy: https goes to the proxy as written", true, nullptr, "https://site.example/x",
          "GET https://site.example/x HTTP/1.1\r\nHost: site.example\r\n" + kDesignedLines +
-             "Proxy-Authorization: Basic YW5hbmltdXM6Rmw3cSN6\r\n\r\n"},
+             "Proxy-Authorization: Basic YW5hbmltdXM6a1c0bTh6\r\n\r\n"},
         {"proxy without a user name: no credentials", true,
          [](THttpClient& c) { c.Request.ProxyUsername.clear(); }, "http://site.example/",
          "GET http://site.example/ HTTP/1.1\r\nHost: site.example\r\n" + kDesignedLines + "\r\n"},
