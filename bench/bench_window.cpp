@@ -148,12 +148,3 @@ void BM_StartUpToFirstPaint25MB(benchmark::State& state) {
 BENCHMARK(BM_StartUpToFirstPaint25MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
