@@ -28,9 +28,6 @@ TEST(THttpClientRequest, SendsTheFixedLinesInOrder) {
          nullptr, "http://catalogue.example:8080/short.shtml",
          "GET http://catalogue.example:8080/short.shtml HTTP/1.1\r\nHost: catalogue.example\r\n" +
              kDesignedLines + "Proxy-Authorization: Basic YW5hbmltdXM6a1c0bTh6\r\n\r\n"},
-        {"proxy: https goes to the proxy as written", true, nullptr, "https://site.example/x",
-         "GET https://site.example/x HTTP/1.1\r\nHost: site.example\r\n" + kDesignedLines +
-             "Proxy-Authorization: Basic YW5hbmltdXM6a1c0bTh6\r\n\r\n"},
         {"proxy without a user name: no credentials", true,
          [](THttpClient& c) { c.Request.ProxyUsername.clear(); }, "http://site.example/",
          "GET http://site.example/ HTTP/1.1\r\nHost: site.example\r\n" + kDesignedLines + "\r\n"},
@@ -90,6 +87,21 @@ TEST(THttpClientRequest, SendsTheFixedLinesInOrder) {
         EXPECT_EQ(client->Port, server.Port());
         EXPECT_EQ(client->Host, "127.0.0.1");
     }
+}
+
+TEST(THttpClientRequest, HttpsThroughTheProxyAsksForATunnelAndATunnelRefusedIsTheError) {
+    ScriptedServer proxy(
+        {Answering({Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                         "Content-Length: 4\r\n\r\nnope")})});
+    auto client = MakeClient();
+    UseProxy(*client, proxy.Port());
+    EXPECT_EQ(ErrorOf([&] { client->FetchBody("HTTPS://site.example:8443/short.shtml"); }),
+              "407 Proxy Authentication Required");
+    EXPECT_EQ(proxy.Requests(),
+              std::vector<std::string>{"CONNECT site.example:8443 HTTP/1.1\r\n"
+                                       "Host: site.example:8443\r\n"
+                                       "Proxy-Authorization: Basic YW5hbmltdXM6a1c0bTh6\r\n\r\n"});
+    EXPECT_FALSE(client->Connected()) << "a refused tunnel is never taken for one";
 }
 
 TEST(THttpClientResponse, ReadsBodiesEveryWay) {
